@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// loom db and loom sql on a PostgreSQL server.
+#include <gtest/gtest.h>
+
+#include "tests/db/postgresql_server.h"
+#include "tests/tools/run_program.h"
+
+namespace {
+
+using namespace loomkit::testing;
+
+std::string uri() { return PostgresqlServer::shared().socketUri(); }
+
+TEST(PostgresqlCommands, CopyListShowAndFind) {
+  const std::string folder = newFolder();
+  std::string lines;
+  for (int i = 1; i <= 2500; ++i)
+    lines += std::to_string(i) + ";\"part " + std::to_string(i) + "\";0.5\n";
+  writeFile(folder + "/parts.csv", lines);
+  const std::string columns = "id:int,name:string,price:float";
+  EXPECT_EQ(runLoom({"db", "copy", "--columns", columns, "csv:" + folder, "parts", uri()}),
+            (Ended{0, "2500 records\n", ""}));
+  EXPECT_EQ(runLoom({"db", "tables", uri()}), (Ended{0, "parts\n", ""}));
+  EXPECT_EQ(runLoom({"db", "schema", uri(), "parts"}),
+            (Ended{0, "id:int\nname:string\nprice:float\n", ""}));
+  EXPECT_EQ(runLoom({"db", "count", uri(), "parts"}), (Ended{0, "2500\n", ""}));
+  EXPECT_EQ(runLoom({"db", "get", "--json", uri(), "parts", "id=77"}),
+            (Ended{0, "[\n{\"id\":77,\"name\":\"part 77\",\"price\":0.5}\n]\n", ""}));
+  EXPECT_EQ(runLoom({"sql", uri(), "SELECT count(*) + 9000000000 FROM parts;"}),
+            (Ended{0, "9000002500\n", ""}));
+  EXPECT_EQ(runLoom({"db", "copy", uri(), "parts", "sqlite3:" + folder + "/parts.db"}),
+            (Ended{0, "2500 records\n", ""}));
+  EXPECT_EQ(runLoom({"db", "copy", "--batch", "700", "--as", "again",
+                     "sqlite3:" + folder + "/parts.db", "parts", uri()}),
+            (Ended{0, "2500 records\n", ""}));
+  EXPECT_EQ(PostgresqlServer::shared().psql("SELECT count(*), sum(id) FROM again"),
+            "2500|3126250\n");
+  EXPECT_EQ(
+      runLoom({"db", "copy", "--batch", "none", uri(), "parts", "sqlite3:" + folder + "/x.db"})
+          .code,
+      2);
+  PostgresqlServer::shared().psql("DROP TABLE parts, again");
+}
+
+// Batches that were committed stay; without them nothing does.
+TEST(PostgresqlCommands, ACopyThatFailsLeavesItsBatches) {
+  const std::string folder = newFolder();
+  writeFile(folder + "/parts.csv", "1;a\n2;b\n3;c\n4;\"\xff\"\n");
+  const std::string columns = "id:int,name:string";
+  EXPECT_NE(runLoom({"db", "copy", "--columns", columns, "csv:" + folder, "parts", uri()}).code, 0);
+  EXPECT_EQ(runLoom({"db", "tables", uri()}), (Ended{0, "", ""}));
+  EXPECT_NE(
+      runLoom({"db", "copy", "--batch", "2", "--columns", columns, "csv:" + folder, "parts", uri()})
+          .code,
+      0);
+  EXPECT_EQ(PostgresqlServer::shared().psql("SELECT count(*) FROM parts"), "2\n");
+  PostgresqlServer::shared().psql("DROP TABLE parts");
+}
+
+TEST(PostgresqlCommands, InfoTellsTheServerAndHowItIsReached) {
+  const Ended plain = runLoom({"db", "info", uri()});
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_NE(plain.out.find("type          postgresql\ndriver        postgresql "),
+            std::string::npos)
+      << plain;
+  EXPECT_NE(plain.out.find("\nserver        postgresql "), std::string::npos);
+  EXPECT_NE(plain.out.find("\ntls           no\n"), std::string::npos);
+  const Ended json = runLoom({"db", "info", "--json", uri()});
+  EXPECT_NE(json.out.find("\"server\":\"postgresql "), std::string::npos) << json;
+  EXPECT_NE(json.out.find("\"tls\":\"no\""), std::string::npos);
+}
+
+TEST(PostgresqlCommands, NeverPrintAPassword) {
+  PostgresqlServer& server = PostgresqlServer::shared();
+  server.psql("CREATE ROLE guarded LOGIN PASSWORD 'secret'");
+  const std::string place =
+      "127.0.0.1:" + std::to_string(server.port()) + "/postgres?sslmode=disable";
+  const std::string locators[] = {"postgresql://guarded:secret@" + place,
+                                  "postgresql://guarded@" + place + "&password=secret",
+                                  "postgresql://guarded:secret@127.0.0.1:1/postgres",
+                                  "postgresql://guarded:secret@nosuch@" + place,
+                                  "postgresql://guarded:sec/secret@" + place,
+                                  "postgresql://guarded:secret@127.0.0.1:port/postgres",
+                                  "postgresql://guarded@" + place + "&nosuch=1&password=secret"};
+  for (const std::string& locator : locators) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"db", "info", locator},
+          {"db", "info", "--json", locator},
+          {"db", "tables", locator},
+          {"db", "scan", locator, "nosuch"},
+          {"sql", locator, "SELEKT 1"},
+          {"sql", "--json", locator, "SELECT 1;"},
+          {"db", "copy", locator, "nosuch", "sqlite3:/nosuch/x.db"}}) {
+      const Ended run = runLoom(words);
+      EXPECT_EQ(run.out.find("secret"), std::string::npos) << run;
+      EXPECT_EQ(run.err.find("secret"), std::string::npos) << run;
+    }
+  }
+  server.psql("DROP ROLE guarded");
+}
+
+TEST(PostgresqlCommands, SayWhyAServerCannotBeReached) {
+  const Ended run = runLoom({"db", "tables", "postgresql://127.0.0.1:1/x?connect_timeout=3"});
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.err.find("Failed to open database postgresql://127.0.0.1:1/x?connect_timeout=3: "),
+            std::string::npos)
+      << run;
+}
+
+}  // namespace
