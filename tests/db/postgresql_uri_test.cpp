@@ -65,7 +65,12 @@ const char* const strayPasswords[] = {"secret",
                                       "secret?",
                                       "1/secret@secret",
                                       "sec?ret=secret@secret",
-                                      "secret&x=secret"};
+                                      "secret&x=secret",
+                                      "a@secret?b",
+                                      "a@secret?user=b",
+                                      "/secret?b",
+                                      "5432/secret?user=b",
+                                      "a/b@secret?b"};
 
 TEST(PostgresqlUri, NeverShowsAPasswordHoweverItIsWritten) {
   for (const std::string password : strayPasswords) {
@@ -80,6 +85,15 @@ TEST(PostgresqlUri, NeverShowsAPasswordHoweverItIsWritten) {
           << locator << " is shown as " << withoutPassword(locator);
     }
   }
+}
+
+// Such a URI may be meant as libpq takes it. That nothing of it can be said to be no
+// password counts more.
+TEST(PostgresqlUri, AnAtSignInTheQueryHidesWhatMayBeAPassword) {
+  EXPECT_EQ(withoutPassword("postgresql://me:secret@host/db?application_name=a@b"),
+            "postgresql://");
+  EXPECT_EQ(withoutPassword("postgresql://me@host/db?sslmode=require&application_name=a@b"),
+            "postgresql://me@host/db?sslmode=require");
 }
 
 TEST(PostgresqlUri, OfAPortThatIsNoneNothingIsShown) {
